@@ -22,7 +22,8 @@ signal.signal(signal.SIGINT, signal.default_int_handler)
 
 
 def entry(name, size=1):
-    return {"action": "upload", "fileId": "i", "uploadTimestamp": 0, "contentLength": size, "fileName": name}
+    return {"action": "upload", "fileId": "i", "fileName": name, "uploadTimestamp": 0,
+            "contentLength": size}
 
 
 class B2DriveTest(unittest.TestCase):
@@ -36,16 +37,18 @@ class B2DriveTest(unittest.TestCase):
         self.program = shutil.copy(os.environ["B2DRIVE"], self.scratch / "bin")
         self.library = shutil.copy(os.environ["B2_PLUGIN"], self.scratch / "lib")
         self.service = Service(
-            "--ca-file", self.scratch / "Frameworks/cacert.pem", "--key", KEY, "--recommended-part-size=100000",
-            "--proxy-user=user", "--proxy-password", PROXY_PASSWORD, proxy_login="user:" + PROXY_PASSWORD)
+            "--ca-file", self.scratch / "Frameworks/cacert.pem", "--recommended-part-size=100000",
+            "--key", KEY, "--proxy-user=user", "--proxy-password", PROXY_PASSWORD,
+            proxy_login="user:" + PROXY_PASSWORD)
         self.addCleanup(lambda: self.assertEqual(self.service.stop(), 0))
         self.environment = {
             "B2_APPLICATION_KEY_ID": self.service.account, "B2_APPLICATION_KEY": KEY,
             "B2DRIVE_PROXY": f"http://user:{PROXY_PASSWORD}@127.0.0.1:{self.service.port}"}
 
     def start(self, *arguments, shell=(), **streams):
-        return subprocess.Popen([*shell, self.program, *arguments], cwd=self.work, env=self.environment,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, encoding="utf-8", **streams)
+        return subprocess.Popen([*shell, self.program, *arguments], cwd=self.work, encoding="utf-8",
+                                env=self.environment, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, **streams)
 
     def run_to_end(self, code, *arguments, given="", **how):
         """Gives what it prints and what it complains about."""
@@ -107,12 +110,14 @@ class ReadingTest(B2DriveTest):
                            "both": "file", "both/inside": "in"}.items():
             self.store(name, text)
         for command, shown in {"ls": "photos/\n", "ls /photos": "both\nboth/\nempty\nfolder/\n",
-                               "ls photos/both/": "inside\n", "ls /photos/folder": "inner/\nname with ä\n",
-                               "cat /photos/both": "file", "cat /photos/empty": ""}.items():
+                               "ls photos/both/": "inside\n", "cat /photos/both": "file",
+                               "ls /photos/folder": "inner/\nname with ä\n",
+                               "cat /photos/empty": ""}.items():
             self.assertEqual(self.output(*command.split()), shown, command)
         for command, shown in {"ls -l /photos": "\n-  -                         fol",
                                "stat --json /photos/folder/inner": '"type": "folder"',
-                               "stat /photos/both": "size:     4\n", "forms": '"speedlimit"'}.items():
+                               "stat /photos/both": "size:     4\n",
+                               "forms": '"speedlimit"'}.items():
             self.assertIn(shown, self.output(*command.split()), command)
         last = 2**63 - 1
         for what, text in {"folder/inner/deep.txt deep.txt": "deep", "empty nothing": "",
@@ -122,6 +127,20 @@ class ReadingTest(B2DriveTest):
             self.assertEqual((self.work / what.split()[1]).read_text(), text, what)
         self.output("get", "/photos/both")
         self.assertEqual((self.work / "both").read_text(), "file")
+
+    def test_finds_what_a_path_names_by_one_listing_a_folder(self):
+        names = "both", "both/inside", "f/..", "f/a b ä", "f/a.b", "f/a", "f/a/x"
+        for size, name in enumerate(names):
+            self.store(name, "x" * size)
+        for path, found in {**{"/" + name: size for size, name in enumerate(names)}, "": "bucket",
+                            "/both/": "folder", "/f/a/": "folder", "//f//": "folder"}.items():
+            shown = json.loads(self.output("stat", "--json", "/photos" + path))
+            self.assertEqual(shown.get("size", shown["type"]), found, path)
+        for code, path in (7, "/F"), (7, "/none/f"), (11, "/f/../"), (7, "/f/../x"):
+            self.assert_fails(code, path.rstrip("/"), "stat", "/photos" + path)
+        self.service.control("requests", method="DELETE")
+        self.output("stat", "/photos/f/a")
+        self.assertEqual(self.service.control("counts").json["calls"][NAMES], 2)
 
     def test_failures_have_one_line_and_a_code(self):
         self.store("file")
@@ -179,7 +198,8 @@ class ReadingTest(B2DriveTest):
         self.assertIn(": File too large\n", error)
         self.assertEqual(mine.read_text(), "older")
         self.output("get", "/photos/" + longest, "mine")
-        self.assertEqual([mine.stat().st_size, stat.filemode(mine.stat().st_mode)], [5000, "-rw-------"])
+        self.assertEqual(mine.stat().st_size, 5000)
+        self.assertEqual(stat.filemode(mine.stat().st_mode), "-rw-------")
         self.assertEqual(len(list(self.work.iterdir())), 2)
 
     def test_the_text_of_a_refusal_never_gets_into_a_file(self):
@@ -200,11 +220,12 @@ class ReadingTest(B2DriveTest):
     def test_a_key_for_one_bucket_shows_that_bucket(self):
         service = self.service
         account = {"accountId": service.account}
-        service.call("b2_create_bucket", **account, bucketName="other-bucket", bucketType="allPrivate")
+        service.call("b2_create_bucket", **account, bucketName="others", bucketType="allPrivate")
         key = service.call("b2_create_key", **account, keyName="k", bucketId=service.bucket,
                            capabilities=["listBuckets", "listFiles"]).json
-        self.environment |= {"B2_APPLICATION_KEY_ID": key["applicationKeyId"], "B2_ACCOUNT_ID": service.account,
-                             "B2_APPLICATION_KEY": key["applicationKey"]}
+        self.environment |= {"B2_APPLICATION_KEY_ID": key["applicationKeyId"],
+                             "B2_APPLICATION_KEY": key["applicationKey"],
+                             "B2_ACCOUNT_ID": service.account}
         self.assertEqual(self.output("ls"), "photos/\n")
 
     def test_logs_are_readable_and_hold_no_secret(self):
@@ -296,8 +317,9 @@ class WritingTest(B2DriveTest):
         self.answer("b2_list_file_versions", {"files": [entry(name) for name in names]})
         self.answer(delete, {}, times=-1)
         self.output("rm", "-r", "--yes", "/photos/a")
-        self.assertEqual([json.loads(request["body"])["fileName"] for request in
-                          self.service.control("requests").json if request["call"] == delete], names)
+        requests = self.service.control("requests").json
+        self.assertEqual([json.loads(request["body"])["fileName"] for request in requests
+                          if request["call"] == delete], names)
 
     def test_a_refusal_without_end_is_not_repeated_without_end(self):
         call = "b2_upload_file"
