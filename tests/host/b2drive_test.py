@@ -1,0 +1,354 @@
+"""b2drive as a user runs it: the built program and library in a folder of their own."""
+
+import json
+import os
+import pathlib
+import pty
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from service import Service
+
+KEY, PROXY_PASSWORD = "SecretKeyOfTheTests", "SecretOfTheProxy"
+NAMES = "b2_list_file_names"
+# A shell's background jobs ignore interrupts, and so would what they start.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
+def entry(name, size=1):
+    return {"action": "upload", "fileId": "i", "fileName": name, "uploadTimestamp": 0,
+            "contentLength": size}
+
+
+class B2DriveTest(unittest.TestCase):
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.scratch = pathlib.Path(scratch.name)
+        self.work = self.scratch / "work"
+        for folder in "bin", "lib", "Frameworks", "work":
+            (self.scratch / folder).mkdir()
+        self.program = shutil.copy(os.environ["B2DRIVE"], self.scratch / "bin")
+        self.library = shutil.copy(os.environ["B2_PLUGIN"], self.scratch / "lib")
+        self.service = Service(
+            "--ca-file", self.scratch / "Frameworks/cacert.pem", "--recommended-part-size=100000",
+            "--key", KEY, "--proxy-user=user", "--proxy-password", PROXY_PASSWORD,
+            proxy_login="user:" + PROXY_PASSWORD)
+        self.addCleanup(lambda: self.assertEqual(self.service.stop(), 0))
+        self.environment = {
+            "B2_APPLICATION_KEY_ID": self.service.account, "B2_APPLICATION_KEY": KEY,
+            "B2DRIVE_PROXY": f"http://user:{PROXY_PASSWORD}@127.0.0.1:{self.service.port}"}
+
+    def start(self, *arguments, shell=(), **streams):
+        return subprocess.Popen([*shell, self.program, *arguments], cwd=self.work, encoding="utf-8",
+                                env=self.environment, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, **streams)
+
+    def run_to_end(self, code, *arguments, given="", **how):
+        """Gives what it prints and what it complains about."""
+        program = self.start(*arguments, stdin=subprocess.PIPE, **how)
+        said = program.communicate(given)
+        self.assertEqual(program.returncode, code, (arguments, said[1]))
+        return said
+
+    def output(self, *arguments, **how):
+        return self.run_to_end(0, *arguments, **how)[0]
+
+    def assert_fails(self, code, line, *arguments):
+        out, error = self.run_to_end(code, *arguments)
+        self.assertEqual((out, error.count("\n")), ("", 1), error)
+        self.assertIn(line, error)
+
+    def agree(self, meanwhile, *arguments):
+        """Says yes when asked and once `meanwhile` is done; gives exit code and complaints."""
+        terminal, its_end = pty.openpty()
+        program, asked = self.start(*arguments, stdin=its_end), ""
+        while "[y/N]" not in asked:
+            asked += program.stderr.read(1)
+        meanwhile()
+        os.write(terminal, b"y\n")
+        error = program.communicate()[1]
+        os.close(terminal)
+        os.close(its_end)
+        return program.returncode, error
+
+    def interrupt(self, call, *arguments):
+        """Slowly, until in the midst of a call; gives exit code and complaints."""
+        program = self.start("--limit", "1000", *arguments)
+        while call not in self.service.control("counts").json["calls"]:
+            time.sleep(0.01)
+        time.sleep(0.3)
+        program.send_signal(signal.SIGINT)
+        error = program.communicate()[1]
+        return program.returncode, error
+
+    def store(self, name, text="x"):
+        self.service.add(urllib.parse.quote(name), text.encode())
+
+    def write(self, name, text="x"):
+        path = self.work / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return path
+
+    def answer(self, call, body, **fault):
+        self.service.fault(call=call, status=200, body=json.dumps(body), **fault)
+
+    def assert_stored(self, names):
+        self.assertEqual(self.service.page(NAMES), names)
+
+
+class ReadingTest(B2DriveTest):
+    def test_lists_and_reads(self):
+        for name, text in {"folder/inner/deep.txt": "deep", "folder/name with ä": "x", "empty": "",
+                           "both": "file", "both/inside": "in"}.items():
+            self.store(name, text)
+        for command, shown in {"ls": "photos/\n", "ls /photos": "both\nboth/\nempty\nfolder/\n",
+                               "ls photos/both/": "inside\n", "cat /photos/both": "file",
+                               "ls /photos/folder": "inner/\nname with ä\n",
+                               "cat /photos/empty": ""}.items():
+            self.assertEqual(self.output(*command.split()), shown, command)
+        for command, shown in {"ls -l /photos": "\n-  -                         fol",
+                               "stat --json /photos/folder/inner": '"type": "folder"',
+                               "stat /photos/both": "size:     4\n",
+                               "forms": '"speedlimit"'}.items():
+            self.assertIn(shown, self.output(*command.split()), command)
+        last = 2**63 - 1
+        for what, text in {"folder/inner/deep.txt deep.txt": "deep", "empty nothing": "",
+                           "both part --offset 1 --length 99": "ile",
+                           f"both beyond --offset {last} --length {last}": ""}.items():
+            self.output("get", *f"/photos/{what}".split())
+            self.assertEqual((self.work / what.split()[1]).read_text(), text, what)
+        self.output("get", "/photos/both")
+        self.assertEqual((self.work / "both").read_text(), "file")
+
+    def test_finds_what_a_path_names_by_one_listing_a_folder(self):
+        names = "both", "both/inside", "f/..", "f/a b ä", "f/a.b", "f/a", "f/a/x"
+        for size, name in enumerate(names):
+            self.store(name, "x" * size)
+        for path, found in {**{"/" + name: size for size, name in enumerate(names)}, "": "bucket",
+                            "/both/": "folder", "/f/a/": "folder", "//f//": "folder"}.items():
+            shown = json.loads(self.output("stat", "--json", "/photos" + path))
+            self.assertEqual(shown.get("size", shown["type"]), found, path)
+        for code, path in (7, "/F"), (7, "/none/f"), (11, "/f/../"), (7, "/f/../x"):
+            self.assert_fails(code, path.rstrip("/"), "stat", "/photos" + path)
+        self.service.control("requests", method="DELETE")
+        self.output("stat", "/photos/f/a")
+        self.assertEqual(self.service.control("counts").json["calls"][NAMES], 2)
+
+    def test_failures_have_one_line_and_a_code(self):
+        self.store("file")
+        self.store("folder/x")
+        self.write("local")
+        for code, line, command in [
+                (2, "not expected: b", "ls a b"),
+                (2, "not in range", "get /photos/file --offset -1"),
+                (2, "b2drive: rm /: the root", "rm /"),
+                (2, "several slashes in a row", "rm /photos//file"),
+                (2, "several slashes in a row", "rm -r --yes /photos//"),
+                (2, "several slashes in a row", "rmdir /photos/folder//x"),
+                (2, "ls: --proxy: others can see", "--proxy http://u:p@127.0.0.1:1 ls"),
+                (4, "cannot be loaded", "--plugin /none ls"),
+                (7, "/photos/none: not found (AERROR::FILE_NOT_FO", "get /photos/none"),
+                (7, "/photos/none: not found", "put local /photos/none/"),
+                (9, "exists already, a folder", "mkdir /photos/folder"),
+                (1, "answered 400", "mkdir /x"),
+                (10, "not empty", "rmdir /photos/folder"),
+                (11, "is a folder, not a file", "cat /photos/folder"),
+                (11, "is a file, not a folder", "ls /photos/file/"),
+                (11, "no regular file", "get /photos/file /dev/null"),
+                (11, "holds buckets only", "put local /"),
+                (12, "cannot be reached: ", "--proxy http://127.0.0.1:1 ls"),
+                (13, "put: none: No such file", "put none /photos"),
+                (13, "get: no/folder: No such file", "get /photos/file no/folder"),
+                (13, "File name too long", "get /photos/file " + "n" * 256),
+                (14, "4 files and folders", "rm -r /photos")]:
+            self.assert_fails(code, line, *command.split())
+        self.assert_stored("file folder/x")
+        self.environment["B2_APPLICATION_KEY"] = "wrong"
+        self.assert_fails(6, "answered 401: check the application key", "ls")
+        del self.environment["B2_APPLICATION_KEY"]
+        self.assert_fails(5, "set both", "ls")
+        (self.scratch / "Frameworks/cacert.pem").unlink()
+        self.assert_fails(3, "Frameworks/cacert.pem", "ls")
+
+    def test_listings_that_make_no_sense_end(self):
+        self.answer(NAMES, {"files": [entry("a"), entry("b")], "nextFileName": "a"}, times=-1)
+        self.assert_fails(1, "makes no sense: it lists a twice", "ls", "/photos")
+        self.service.control("faults", method="DELETE")
+        self.answer(NAMES, {"files": [entry("a", -5)]})
+        self.assert_fails(1, "it gives a a negative size", "ls", "/photos")
+
+    def test_what_is_fetched_replaces_a_file_only_whole(self):
+        longest = "n" * 250
+        self.store(longest, "x" * 5000)
+        self.output("get", "/photos/" + longest)
+        self.assertEqual((self.work / longest).stat().st_size, 5000)
+        self.assertTrue((self.work / longest).stat().st_mode & stat.S_IRGRP)
+        mine = self.write("mine", "older")
+        mine.chmod(0o600)
+        little = ("/bin/sh", "-c", 'ulimit -f 1; exec "$@"', "sh")
+        error = self.run_to_end(13, "get", "/photos/" + longest, "mine", shell=little)[1]
+        self.assertIn(": File too large\n", error)
+        self.assertEqual(mine.read_text(), "older")
+        self.output("get", "/photos/" + longest, "mine")
+        self.assertEqual(mine.stat().st_size, 5000)
+        self.assertEqual(stat.filemode(mine.stat().st_mode), "-rw-------")
+        self.assertEqual(len(list(self.work.iterdir())), 2)
+
+    def test_the_text_of_a_refusal_never_gets_into_a_file(self):
+        call, refusal = "b2_download_file_by_id", '{"code": "too_many"}'
+        text = "x" * len(refusal)
+        self.store("file", text)
+        self.service.fault(call=call, status=429, body=refusal)
+        self.assertEqual(self.output("cat", "/photos/file"), text)
+        self.service.fault(call=call, status=429, body=refusal)
+        self.output("get", "/photos/file", "copy")
+        self.assertEqual((self.work / "copy").read_text(), text)
+        self.service.fault(call=call, status=503, body=refusal)
+        self.assert_fails(1, "answered 503", "get", "/photos/file", "none")
+        self.service.fault(call=call, cutAfter=5)
+        self.assert_fails(12, "reached", "get", "/photos/file", "none")
+        self.assertFalse((self.work / "none").exists())
+
+    def test_a_key_for_one_bucket_shows_that_bucket(self):
+        service = self.service
+        account = {"accountId": service.account}
+        service.call("b2_create_bucket", **account, bucketName="others", bucketType="allPrivate")
+        key = service.call("b2_create_key", **account, keyName="k", bucketId=service.bucket,
+                           capabilities=["listBuckets", "listFiles"]).json
+        self.environment |= {"B2_APPLICATION_KEY_ID": key["applicationKeyId"],
+                             "B2_APPLICATION_KEY": key["applicationKey"],
+                             "B2_ACCOUNT_ID": service.account}
+        self.assertEqual(self.output("ls"), "photos/\n")
+
+    def test_logs_are_readable_and_hold_no_secret(self):
+        self.store("file")
+        out, error = self.run_to_end(0, "--verbose", "--log-bodies", "log", "ls", "/photos")
+        self.assertIn(" INFO  [PROTOCOL  ] GetFileList_ObjectList >> HTTPS POST", error)
+        self.assertIn("session tokens", error)
+        log = self.work / "log"
+        self.assertEqual(stat.filemode(log.stat().st_mode), "-rw-------")
+        self.assertNotIn('"fileName"', log.read_text())
+        decoded = self.output("decode-log", "log")
+        self.assertIn('"fileName": "file"', decoded)
+        for text in out, error, decoded, log.read_text():
+            for secret in KEY, PROXY_PASSWORD, "Basic ":
+                self.assertNotIn(secret, text)
+
+
+class WritingTest(B2DriveTest):
+    def test_stores_and_reads_back_whatever_the_size_or_name(self):
+        files = {"tree/zero": "", "tree/a b ä+%.txt": "one", "tree/sub/below": "b" * 99999,
+                 "tree/sub/parts": "p" * 250001}
+        for name, text in files.items():
+            self.write(name, text)
+        (self.work / "tree/sub/none").mkdir()
+        (self.work / "tree/link").symlink_to("zero")
+        self.assertIn("tree/link: left out", self.run_to_end(0, "put", "-r", "tree", "/photos")[1])
+        self.assertEqual(self.output("ls", "/photos/tree/sub"), "below\nnone/\nparts\n")
+        for name, text in files.items():
+            self.assertEqual(self.output("cat", "/photos/" + name), text, name)
+        self.output("put", "-", "/photos/tree/stdin", given="i" * 300000)
+        self.assertEqual(self.service.download("tree/stdin").body, b"i" * 300000)
+        self.output("put", "tree/zero", "tree/sub/below", "/photos/tree/sub/none")
+        self.output("put", "tree/zero", "/photos/other name")
+        self.assertEqual(self.output("ls", "/photos/tree/sub/none"), "below\nzero\n")
+        self.assertEqual(self.output("ls", "/photos"), "other name\ntree/\n")
+
+    def test_several_uploads_of_which_one_fails(self):
+        for name in "abc":
+            self.write(name)
+        self.store("f/x")
+        self.service.fault(call="b2_upload_file", skip=1, status=400)
+        error = self.run_to_end(16, "put", "--jobs", "1", "a", "b", "c", "/photos/f")[1]
+        self.assertEqual(self.service.control("counts").json["calls"][NAMES], 1)
+        self.assertIn("put /photos/f/b: the service answered 400", error)
+        self.assertIn("2 of 3 files were stored", error)
+        self.assert_stored("f/a f/c f/x")
+
+    def test_deletes_exactly_what_is_named(self):
+        for name in "a", "a", "a.bak", "ab/c", "d/e/f", "d/g":
+            self.store(name)
+        self.assert_fails(15, ": a.bak, ab/;", "--plugin", self.library, "rm", "/photos/a")
+        self.output("--plugin", self.library, "rm", "/photos/a.bak")
+        self.service.fault(call="b2_list_file_versions", status=503)
+        self.assert_fails(1, "answered 503", "rm", "/photos/a")
+        self.output("rm", "/photos/a")
+        self.assert_stored("ab/c d/e/f d/g")
+        self.assert_fails(7, "none", "rm", "--yes", "/photos/d/g", "/photos/none")
+        self.assert_fails(11, "/photos/d", "rm", "/photos/d")
+        self.output("rm", "-r", "--yes", "/photos/d/e", "/photos/ab")
+        self.assert_stored("d/g")
+        self.output("mkdir", "-p", "/second-bucket/x/y", "/photos/d")
+        self.assert_fails(10, "/second-bucket", "rmdir", "/second-bucket")
+        self.output("rmdir", "/second-bucket/x/y")
+        self.output("rm", "-r", "--yes", "/second-bucket", "/photos")
+        self.assertEqual(self.output("ls"), "")
+
+    def test_what_changed_while_the_user_was_asked_stays(self):
+        for name in "a", "b", "p/.bzEmpty", "q/.bzEmpty", "s/not shown.bzEmpty":
+            self.store(name)
+        code, error = self.agree(lambda: self.store("a"), "rm", "/photos/a", "/photos/b")
+        self.assertEqual(code, 16)
+        self.assertIn("rm /photos/a: changed meanwhile by someone else; nothing", error)
+        code, error = self.agree(lambda: self.store("p/new"), "rmdir", "/photos/p", "/photos/q")
+        self.assertEqual(code, 16)
+        self.assertIn("rmdir /photos/p: the folder is not empty", error)
+        self.assert_fails(10, "/photos/s", "rmdir", "/photos/s")
+        self.assert_stored("a p/.bzEmpty p/new s/not shown.bzEmpty")
+
+    def test_deletes_names_with_empty_parts_with_the_folder_above_only(self):
+        delete = "b2_delete_file_version"
+        self.store("a/x")
+        self.answer(NAMES, {"files": [{"action": "folder", "fileName": "a//"}]}, skip=1)
+        self.answer(NAMES, {"files": [{"action": "folder", "fileName": "a///"}]}, skip=1, times=-1)
+        self.assert_fails(14, "at least 2 files", "rm", "-r", "/photos/a")
+        self.service.control("faults", method="DELETE")
+        self.answer(NAMES, {"files": [{"action": "folder", "fileName": "/"}]})
+        self.assert_fails(1, "begin with a slash", "rm", "-r", "--yes", "/photos")
+        self.assertNotIn(delete, self.service.control("counts").json["calls"])
+
+        names = ["a///b", "a//", "a/./b", "a/../b"]
+        self.answer("b2_list_file_versions", {"files": [entry(name) for name in names]})
+        self.answer(delete, {}, times=-1)
+        self.output("rm", "-r", "--yes", "/photos/a")
+        requests = self.service.control("requests").json
+        self.assertEqual([json.loads(request["body"])["fileName"] for request in requests
+                          if request["call"] == delete], names)
+
+    def test_a_refusal_without_end_is_not_repeated_without_end(self):
+        call = "b2_upload_file"
+        self.write("file")
+        self.service.fault(call=call, times=-1, status=500)
+        for command in "put file /photos", "mkdir /photos/folder":
+            self.service.control("requests", method="DELETE")
+            self.assertEqual(self.interrupt(call, *command.split())[0], 130)
+            self.assertLessEqual(self.service.control("counts").json["calls"][call], 3)
+
+    def test_an_interrupted_transfer_ends_and_leaves_no_half_file(self):
+        big = "x" * 8000000
+        self.store("big", big)
+        self.write("put", big)
+        older = self.write("got", "older")
+        for stalled in True, False:
+            self.service.control("requests", method="DELETE")
+            for call in "b2_download_file_by_id", "b2_upload_part":
+                if stalled:
+                    self.service.fault(call=call, stall=True)
+            get = self.interrupt("b2_download_file_by_id", "get", "/photos/big", "got")
+            put = self.interrupt("b2_upload_part", "put", "put", "/photos")
+            self.assertEqual((get[0], put[0]), (130, 130))
+            self.assertIn("\nb2drive: interrupted\n" if stalled
+                          else "get /photos/big: canceled (AERROR::READ_CANCE", get[1])
+            self.assertIn("\nb2drive: interrupted\n" if stalled else "UPLOAD_CANCELED); an", put[1])
+            self.assertIn("an unfinished large file may be left", put[1])
+        self.assertEqual(older.read_text(), "older")
+        self.assert_stored("big")
+        self.assertEqual(len(list(self.work.iterdir())), 2)
