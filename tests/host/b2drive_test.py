@@ -46,7 +46,7 @@ class B2DriveTest(unittest.TestCase):
             "B2DRIVE_PROXY": f"http://user:{PROXY_PASSWORD}@127.0.0.1:{self.service.port}"}
 
     def start(self, *arguments, shell=(), **streams):
-        return subprocess.Popen([*shell, self.program, *arguments], cwd=self.work, encoding="utf-8",
+        return subprocess.Popen([*shell, self.program, "--retries=0", *arguments], cwd=self.work, encoding="utf-8",
                                 env=self.environment, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, **streams)
 
