@@ -46,8 +46,8 @@ class B2DriveTest(unittest.TestCase):
             "B2DRIVE_PROXY": f"http://user:{PROXY_PASSWORD}@127.0.0.1:{self.service.port}"}
 
     def start(self, *arguments, shell=(), **streams):
-        return subprocess.Popen([*shell, self.program, "--retries=0", *arguments], cwd=self.work, encoding="utf-8",
-                                env=self.environment, stdout=subprocess.PIPE,
+        return subprocess.Popen([*shell, self.program, "--retries=0", *arguments], cwd=self.work,
+                                env=self.environment, stdout=subprocess.PIPE, encoding="utf-8",
                                 stderr=subprocess.PIPE, **streams)
 
     def run_to_end(self, code, *arguments, given="", **how):
