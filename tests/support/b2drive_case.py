@@ -26,6 +26,8 @@ def entry(name, size=1):
 
 
 class B2DriveCase(unittest.TestCase):
+    retries = 0
+
     def setUp(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
@@ -45,9 +47,9 @@ class B2DriveCase(unittest.TestCase):
             "B2DRIVE_PROXY": f"http://user:{PROXY_PASSWORD}@127.0.0.1:{self.service.port}"}
 
     def start(self, *arguments, shell=(), **streams):
-        return subprocess.Popen([*shell, self.program, "--retries=0", *arguments], cwd=self.work,
-                                env=self.environment, stdout=subprocess.PIPE, encoding="utf-8",
-                                stderr=subprocess.PIPE, **streams)
+        return subprocess.Popen([*shell, self.program, f"--retries={self.retries}", *arguments],
+                                cwd=self.work, env=self.environment, stdout=subprocess.PIPE,
+                                encoding="utf-8", stderr=subprocess.PIPE, **streams)
 
     def run_to_end(self, code, *arguments, given="", **how):
         """Gives what it prints and what it complains about."""
